@@ -213,26 +213,20 @@ void FileRead::replayParts(Processing *proc, InformationCenter *center)
     // up to the last whole packet below 4 GiB.
     const qint64 maxLength = qint64(std::numeric_limits<quint32>::max() / packetSize) * packetSize;
     PartReader reader(packetSize);
-    RecordingFile::PartStamp previous;
-    bool firstPart = true;
-    for (const QByteArray &part : RecordingFile::partNames(chosen.mid(slash + 1), names)) {
+    const QList<QByteArray> parts = RecordingFile::partNames(chosen.mid(slash + 1), names);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
         if (stopAsked() || !proc)
             break;
+        const QByteArray &part = parts[i];
         const QByteArray path = joined(directory, part);
         // Only regular files: a pipe by the chosen name would block the open for good.
         if (!names.contains(part) || !reader.open(path)) {
             qWarning().noquote() << "打开" << QFile::decodeName(part) << "失败";
             break;
         }
-        if (!firstPart && !RecordingFile::continuesRecording(previous, reader.stamp())) {
-            qDebug().noquote() << QFile::decodeName(part) << "早于前一部分，属于较早的录制，不回放";
-            break;
-        }
-        firstPart = false;
-        previous = reader.stamp();
         if (center)
             center->f_setFileStatusReading();
-        const qint64 size = qint64(reader.stamp().size);
+        const qint64 size = qint64(reader.size());
         const qint64 length = std::min(size, maxLength);
         if (size > length)
             qWarning().noquote() << QFile::decodeName(part) << "大于 4 GiB，只回放前" << length
@@ -249,6 +243,12 @@ void FileRead::replayParts(Processing *proc, InformationCenter *center)
         }
         if (end == Processing::PartEnd::OutOfMemory) {
             tellFailure(center, path, tr("内存不足"));
+            break;
+        }
+        if (!RecordingFile::continuesRecording(quint64(size), m_partLimit)) {
+            if (i + 1 < parts.size())
+                qDebug().noquote() << QFile::decodeName(part) << "是录制的最后一部分，"
+                                   << QFile::decodeName(parts[i + 1]) << "不属于这次录制，不回放";
             break;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordingFile.h"
 #include "WhileThread.h"
 
 #include <QByteArray>
@@ -13,8 +14,8 @@ class InformationCenter;
 class Processing;
 
 // Replays a recording. Given the file the operator chose, its thread lists the recording's
-// parts (base.DB, then base_1.DB, base_2.DB, ... while they exist and belong to it, see
-// RecordingFile::continuesRecording) and hands each to Processing::processFile, which rebuilds
+// parts (base.DB, then base_1.DB, base_2.DB, ... while they exist, up to the first part shorter
+// than a full one, see RecordingFile::continuesRecording) and hands each to Processing::processFile, which rebuilds
 // frames, sweep images and points on this same thread from the records a PartReader reads in
 // chunks. Names are the file system's bytes throughout. After the last part (or a part that
 // cannot be opened or read, or a replay that ran out of memory, which the operator is told) it
@@ -39,6 +40,9 @@ public:
     void onStopReadFile();
     // Also ends a replay in progress: Processing is asked to stop before the thread is joined.
     void stop() override;
+    // The program keeps RecordingFile::partBytes; tests that lower the recorder's part size
+    // lower this one with it. Only while no replay runs.
+    void setPartSizeLimit(quint64 bytes) { m_partLimit = bytes; }
 
     // The names of the regular files in a directory (links followed), in the file system's
     // bytes. A missing path or one that is no directory gives an empty list and a line on
@@ -67,4 +71,5 @@ private:
     Processing **m_processing;
     std::atomic<bool> m_finished{true}; // the thread has left its part loop (or never ran)
     quint64 m_replaySerial = 0;         // counts the replays started
+    quint64 m_partLimit = RecordingFile::partBytes;
 };

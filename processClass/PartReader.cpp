@@ -30,7 +30,7 @@ bool PartReader::open(const QByteArray &path)
         close();
         return false;
     }
-    m_stamp = RecordingFile::stampOf(status);
+    m_size = quint64(status.st_size);
     return true;
 }
 
@@ -52,13 +52,13 @@ const uchar *PartReader::record(quint32 offset)
 
 bool PartReader::fill(quint32 offset)
 {
-    if (m_fd < 0 || quint64(offset) + m_recordLength > m_stamp.size)
+    if (m_fd < 0 || quint64(offset) + m_recordLength > m_size)
         return false;
     const std::size_t chunkBytes = std::size_t(chunkRecords) * m_recordLength;
     if (!m_chunk)
         m_chunk.reset(new uchar[chunkBytes]);
     // Whole records only, up to the part's size when it was opened.
-    const quint64 records = (m_stamp.size - offset) / m_recordLength;
+    const quint64 records = (m_size - offset) / m_recordLength;
     const std::size_t want = std::size_t(std::min<quint64>(records, chunkRecords)) * m_recordLength;
     std::size_t got = 0;
     while (got < want) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "RecordingFile.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -23,10 +21,10 @@ public:
     PartReader &operator=(const PartReader &) = delete;
 
     // Opens a regular file by its path in the file system's bytes, without waiting: a pipe by
-    // that name is refused, not waited on. stamp() then holds its size and time of change.
+    // that name is refused, not waited on. size() then holds its size.
     bool open(const QByteArray &path);
     void close();
-    RecordingFile::PartStamp stamp() const { return m_stamp; }
+    quint64 size() const { return m_size; }
 
     // The whole record at offset (a multiple of the record length; the record lies inside the
     // size the part had when it was opened), or null when it cannot be read: errorString() says
@@ -41,7 +39,7 @@ private:
     const quint16 m_recordLength;
     std::unique_ptr<uchar[]> m_chunk;
     int m_fd = -1;
-    RecordingFile::PartStamp m_stamp;
+    quint64 m_size = 0;
     quint64 m_chunkStart = 0;
     quint64 m_chunkEnd = 0; // m_chunk holds the part's bytes [m_chunkStart, m_chunkEnd)
     QString m_error;

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace RecordingFile {
 
@@ -94,15 +95,9 @@ QList<QByteArray> partNames(const QByteArray &chosen, const QSet<QByteArray> &na
     return parts;
 }
 
-PartStamp stampOf(const struct stat &status)
+bool continuesRecording(quint64 partSize, quint64 partLimit)
 {
-    return {quint64(status.st_size),
-            qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-}
-
-bool continuesRecording(const PartStamp &previous, const PartStamp &next)
-{
-    return previous.size >= partBytes || next.modified >= previous.modified;
+    return partSize >= partLimit;
 }
 
 quint32 frameSerialOf(const uchar *record)

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <sys/stat.h>
-
 // The recording file (".DB"): headerless records of one packet each, the packet as the receiver
 // stored it with the operator's speed and gamma stamped into its header. A recording is split
 // into parts after a whole frame once a part holds partBytes: X.DB, X_1.DB, X_2.DB, ...
@@ -48,25 +46,14 @@ QList<int> existingLaterParts(const QString &firstPart);
 // base_1.DB, base_2.DB, ... as long as each exists, byte for byte. Names only, in reading order.
 QList<QByteArray> partNames(const QByteArray &chosen, const QSet<QByteArray> &names);
 
-// What the replay and the recorder compare of two parts: the size and the time of the last
-// change of each (nanoseconds since the epoch).
-struct PartStamp
-{
-    quint64 size = 0;
-    qint64 modified = 0;
-    bool operator==(const PartStamp &other) const
-    {
-        return size == other.size && modified == other.modified;
-    }
-};
-PartStamp stampOf(const struct stat &status);
-
-// Whether the replay goes on from a part to the file under the next part's name. A part of
-// partBytes or more always had a successor (the recorder begins a part only after a full one);
-// after a shorter part the next file belongs to the recording only if it was written after
-// that part. So the later parts an older recording under the same name left behind are not
-// replayed as this one's, and every recording as the recorder writes it reads as before.
-bool continuesRecording(const PartStamp &previous, const PartStamp &next);
+// Whether the replay goes on from a part of partSize bytes to the file under the next part's
+// name. The recorder closes a part only after the frame that brought it to partLimit bytes, so
+// every part of a recording but its last holds at least that much: a shorter part is the last,
+// whatever stands under the next name, and the files' times play no part in it. After a full
+// part the next name is this recording's next part, also when its time says otherwise (parts
+// copied one by one in another order). The program keeps partBytes; tests lower it on both
+// sides.
+bool continuesRecording(quint64 partSize, quint64 partLimit = partBytes);
 
 // The frame serial number of a record (its header's frameSerialNum).
 quint32 frameSerialOf(const uchar *record);

@@ -2,9 +2,10 @@
 // a machine short of memory would, and tells on standard output how the replay ended: each tip
 // ("tip TEXT"), the parts begun ("parts N") and, with the limit lifted again, the parts a
 // second replay of the same recording begins ("again N"). Run by tst_fileread, in a process
-// of its own so that the limit holds for nothing else.
+// of its own so that the limit holds for nothing else. A part of PART_BYTES or more is a full
+// one, which the replay goes on from.
 //
-//   replay_memory_probe RECORDING HEADROOM_MIB
+//   replay_memory_probe RECORDING HEADROOM_MIB PART_BYTES
 #include "app/InformationCenter.h"
 #include "processClass/FileRead.h"
 #include "processClass/Processing.h"
@@ -39,8 +40,8 @@ qint64 addressSpace()
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: replay_memory_probe RECORDING HEADROOM_MIB\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: replay_memory_probe RECORDING HEADROOM_MIB PART_BYTES\n");
         return 2;
     }
     const QString recording = QString::fromLocal8Bit(argv[1]);
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     Processing *processingPtr = &processing;
     FileRead reader(&processingPtr, &center);
     wireReplay(reader, processing, center);
+    reader.setPartSizeLimit(QByteArray(argv[3]).toULongLong());
 
     rlimit unlimited{};
     getrlimit(RLIMIT_AS, &unlimited);

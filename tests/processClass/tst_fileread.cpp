@@ -3,6 +3,7 @@
 #include "processClass/PartReader.h"
 #include "processClass/PointCloudCache.h"
 #include "processClass/Processing.h"
+#include "processClass/RecordingFile.h"
 #include "support/LogCollector.h"
 #include "support/ReplayWiring.h"
 #include "support/SimRecording.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -68,7 +70,11 @@ bool writeRawPart(const QByteArray &path, int frames, float speed)
     return ok;
 }
 
-// Sets a file's time of last change to `seconds` before `now`.
+// A part of this many frames (or more) is a full one to the replays here, as 500 MiB are to the
+// program's: the replay goes on from it to the next part's name.
+constexpr int fullPartFrames = 30;
+
+// Sets a file's time of last change to `seconds` before `now` (after it, when negative).
 bool setChanged(const QString &path, const timespec &now, int seconds)
 {
     timespec times[2] = {{0, UTIME_OMIT}, now};
@@ -106,6 +112,7 @@ struct Reader
     explicit Reader(QObject *owner) : m_center(new InformationCenter(owner))
     {
         wireReplay(m_reader, m_processing, m_center);
+        m_reader.setPartSizeLimit(fullPartFrames * quint64(packetSize));
         QObject::connect(
             m_center, &InformationCenter::fileStatusChanged, owner,
             [this] { m_statuses << m_center->m_fileStatus(); }, Qt::DirectConnection);
@@ -152,8 +159,8 @@ private slots:
     void framesAcrossChunksReplayAsFromMemory();
     void namesAsTheFileSystemSpellsThem_data();
     void namesAsTheFileSystemSpellsThem();
-    void laterPartsOfAnOlderRecordingAreNotReplayed_data();
-    void laterPartsOfAnOlderRecordingAreNotReplayed();
+    void aShortPartIsTheLast_data();
+    void aShortPartIsTheLast();
     void listFileNames();
     void stopDuringAMultiPartReplay_data();
     void stopDuringAMultiPartReplay();
@@ -176,8 +183,10 @@ void tst_FileRead::partsOfARecording_data()
     QTest::newRow("a later part chosen") << gap << "dive_1.DB" << QList<int>{2};
     QTest::newRow("lower-case name on a case-sensitive disk")
         << QStringList{"dive.db", "dive_1.DB"} << "dive.db" << QList<int>{1, 2};
-    QTest::newRow("empty part in the middle")
-        << QStringList{"dive.DB", "dive_1.DB", "dive_2.DB"} << "dive.DB" << QList<int>{1, 3};
+    // The recorder leaves an empty part only at the end, when it stops before the first frame
+    // of a new part is whole: whatever stands under the next name is no part of it.
+    QTest::newRow("an empty part is the last")
+        << QStringList{"dive.DB", "dive_1.DB", "dive_2.DB"} << "dive.DB" << QList<int>{1};
 }
 
 void tst_FileRead::partsOfARecording()
@@ -186,18 +195,16 @@ void tst_FileRead::partsOfARecording()
     QFETCH(QString, chosen);
     QFETCH(QList<int>, replayed);
     QTemporaryDir dir;
+    const bool emptySecond = QTest::currentDataTag() == QByteArray("an empty part is the last");
     for (int i = 0; i < files.size(); ++i) {
-        const bool empty =
-            QTest::currentDataTag() == QByteArray("empty part in the middle") && i == 1;
-        QVERIFY(writePart(dir.filePath(files[i]), empty ? 0 : 30, float(i + 1)));
+        const bool empty = emptySecond && i == 1;
+        QVERIFY(writePart(dir.filePath(files[i]), empty ? 0 : fullPartFrames, float(i + 1)));
     }
     Reader r(this);
     r.replay(dir.filePath(chosen));
     QVERIFY(r.ended());
     QCOMPARE(partsFromPoints(), replayed);
-    QCOMPARE(r.m_parts.size(), QTest::currentDataTag() == QByteArray("empty part in the middle")
-                                   ? 3
-                                   : replayed.size());
+    QCOMPARE(r.m_parts.size(), emptySecond ? 2 : replayed.size());
     QCOMPARE(r.m_ends.load(), 1);
     QVERIFY(r.m_statuses.contains(InformationCenter::FileStatus::Reading));
     QCOMPARE(r.m_statuses.last(), InformationCenter::FileStatus::None);
@@ -272,8 +279,10 @@ void tst_FileRead::allocationFailureEndsTheReplay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MALLOC_ARENA_MAX"), QStringLiteral("1"));
     probe.setProcessEnvironment(environment);
+    // Every part as long as the first or longer is a full one.
     probe.start(QStringLiteral(KORVESSA_REPLAY_MEMORY_PROBE),
-                {dir.filePath(names[0]), QStringLiteral("16")});
+                {dir.filePath(names[0]), QStringLiteral("16"),
+                 QString::number(QFileInfo(dir.filePath(names[0])).size())});
     QVERIFY(probe.waitForFinished(180000));
     const QString out = QString::fromUtf8(probe.readAllStandardOutput());
     QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
@@ -430,36 +439,52 @@ void tst_FileRead::namesAsTheFileSystemSpellsThem()
     QCOMPARE(r.m_parts.size(), replayed.size());
 }
 
-void tst_FileRead::laterPartsOfAnOlderRecordingAreNotReplayed_data()
+void tst_FileRead::aShortPartIsTheLast_data()
 {
-    // Parts written with speeds 1, 2, 3 and changed the given number of seconds ago.
+    // Parts dive.DB, dive_1.DB, ... written with speeds 1, 2, 3, ..., each of so many frames
+    // and changed so many seconds ago (negative: ahead of the clock).
+    QTest::addColumn<QList<int>>("frames");
     QTest::addColumn<QList<int>>("ages");
     QTest::addColumn<QList<int>>("replayed");
-    QTest::newRow("a new recording shorter than the old one")
-        << QList<int>{0, 3600, 3600} << QList<int>{1};
-    QTest::newRow("a new recording of two parts over an old one of three")
-        << QList<int>{60, 0, 3600} << QList<int>{1, 2};
+    const int full = fullPartFrames;
+    const int shorter = fullPartFrames - 1;
+    QTest::newRow("a short recording, then another one numbered after it")
+        << QList<int>{shorter, full} << QList<int>{60, 0} << QList<int>{1};
+    // The clock was set back since the older recording was made.
+    QTest::newRow("a short retake over an older recording whose parts lie ahead")
+        << QList<int>{shorter, full, full, shorter} << QList<int>{0, -3600, -3600, -3600}
+        << QList<int>{1};
+    QTest::newRow("a full part, its short last part, an older part whose time lies ahead")
+        << QList<int>{full, shorter, full} << QList<int>{60, 30, -3600} << QList<int>{1, 2};
     QTest::newRow("parts written one after the other")
-        << QList<int>{60, 30, 0} << QList<int>{1, 2, 3};
-    QTest::newRow("changed in the same instant") << QList<int>{60, 60, 60} << QList<int>{1, 2, 3};
+        << QList<int>{full, full, shorter} << QList<int>{60, 30, 0} << QList<int>{1, 2, 3};
+    QTest::newRow("parts copied one by one in another order")
+        << QList<int>{full, full, shorter} << QList<int>{0, 60, 3600} << QList<int>{1, 2, 3};
+    QTest::newRow("a full last part")
+        << QList<int>{full, full} << QList<int>{60, 0} << QList<int>{1, 2};
 }
 
-void tst_FileRead::laterPartsOfAnOlderRecordingAreNotReplayed()
+void tst_FileRead::aShortPartIsTheLast()
 {
+    // After a part shorter than a full one the replay reads nothing more, whatever the times
+    // say; after a full one it goes on to the next name while there is one.
+    QFETCH(QList<int>, frames);
     QFETCH(QList<int>, ages);
     QFETCH(QList<int>, replayed);
     QTemporaryDir dir;
-    const QStringList names{"dive.DB", "dive_1.DB", "dive_2.DB"};
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    for (int i = 0; i < names.size(); ++i) {
-        QVERIFY(writePart(dir.filePath(names[i]), 30, float(i + 1)));
-        QVERIFY(setChanged(dir.filePath(names[i]), now, ages[i]));
+    for (int i = 0; i < frames.size(); ++i) {
+        const QString name =
+            QFileInfo(RecordingFile::partPath(QStringLiteral("dive.DB"), i)).fileName();
+        QVERIFY(writePart(dir.filePath(name), frames[i], float(i + 1)));
+        QVERIFY(setChanged(dir.filePath(name), now, ages[i]));
     }
     Reader r(this);
-    r.replay(dir.filePath(names[0]));
+    r.replay(dir.filePath(QStringLiteral("dive.DB")));
     QVERIFY(r.ended());
     QCOMPARE(partsFromPoints(), replayed);
+    QCOMPARE(r.m_parts.size(), replayed.size());
 }
 
 void tst_FileRead::listFileNames()

@@ -93,28 +93,23 @@ bool recordOver(const QString &first, const QList<quint32> &serials, quint64 lim
 }
 
 // The records a replay of the recording whose first part is `first` reads, part after part,
-// choosing its parts as the replay reader does.
-QList<quint32> replayedSerials(const QString &first)
+// choosing its parts as the replay reader does when a part of `limit` bytes is a full one.
+QList<quint32> replayedSerials(const QString &first, quint64 limit)
 {
     const QFileInfo chosen(first);
     QSet<QByteArray> names;
     for (const QString &name : QDir(chosen.path()).entryList(QDir::Files))
         names << QFile::encodeName(name);
     QList<quint32> serials;
-    RecordingFile::PartStamp previous;
-    bool firstPart = true;
     for (const QByteArray &part :
          RecordingFile::partNames(QFile::encodeName(chosen.fileName()), names)) {
         const QString path = chosen.dir().filePath(QFile::decodeName(part));
         struct stat status;
         if (::stat(QFile::encodeName(path).constData(), &status) != 0)
             break;
-        const RecordingFile::PartStamp stamp = RecordingFile::stampOf(status);
-        if (!firstPart && !RecordingFile::continuesRecording(previous, stamp))
-            break;
-        firstPart = false;
-        previous = stamp;
         serials << serialsOf(SimSonar::readRecords(path));
+        if (!RecordingFile::continuesRecording(quint64(status.st_size), limit))
+            break;
     }
     return serials;
 }
@@ -504,31 +499,28 @@ void tst_Recording::longRunStaysInsideTheBuffer()
 
 void tst_Recording::whichFileContinuesARecording_data()
 {
-    // Two parts in file order: the size of the first, and how much later the second was
-    // changed (negative: earlier).
-    QTest::addColumn<quint64>("size");
-    QTest::addColumn<qint64>("later");
-    QTest::addColumn<bool>("replayed"); // the replay goes on to the second
+    QTest::addColumn<quint64>("size");  // of a part
+    QTest::addColumn<quint64>("limit"); // the size of a full part
+    QTest::addColumn<bool>("replayed"); // the replay goes on to the next part's name
     const quint64 full = RecordingFile::partBytes;
-    QTest::newRow("full part, next written after it") << full << qint64(1) << true;
-    QTest::newRow("full part, next in the same instant") << full << qint64(0) << true;
-    // A recording copied part by part in another order still replays whole...
-    QTest::newRow("full part, next changed before it") << full << qint64(-1) << true;
-    // ... as does one with a short part in the middle (a part that failed to fill).
-    QTest::newRow("short part, next written after it") << full - 1 << qint64(1) << true;
-    // A part that gave back its last frame before a file the recording left alone.
-    QTest::newRow("short part, next changed before it") << full - 1 << qint64(-1) << false;
-    QTest::newRow("empty part, next changed before it") << quint64(0) << qint64(-1) << false;
+    QTest::newRow("full part") << full << full << true;
+    QTest::newRow("a frame beyond a full part") << full + packetSize << full << true;
+    QTest::newRow("short part") << full - 1 << full << false;
+    QTest::newRow("empty part") << quint64(0) << full << false;
+    QTest::newRow("lowered limit, reached")
+        << quint64(4 * packetSize) << quint64(4 * packetSize) << true;
+    QTest::newRow("lowered limit, short")
+        << quint64(3 * packetSize) << quint64(4 * packetSize) << false;
 }
 
 void tst_Recording::whichFileContinuesARecording()
 {
     QFETCH(quint64, size);
-    QFETCH(qint64, later);
+    QFETCH(quint64, limit);
     QFETCH(bool, replayed);
-    const RecordingFile::PartStamp first{size, 1700000000000000000};
-    const RecordingFile::PartStamp second{10 * quint64(packetSize), first.modified + later};
-    QCOMPARE(RecordingFile::continuesRecording(first, second), replayed);
+    QCOMPARE(RecordingFile::continuesRecording(size, limit), replayed);
+    if (limit == RecordingFile::partBytes)
+        QCOMPARE(RecordingFile::continuesRecording(size), replayed);
 }
 
 void tst_Recording::laterPartIndex_data()
@@ -703,9 +695,9 @@ void tst_Recording::recordingsUnderOneName()
         names.removeDuplicates();
         names.sort();
         QCOMPARE(entriesOf(folder), names);
-        QCOMPARE(replayedSerials(target), serials.mid(0, serials.size() - 1));
+        QCOMPARE(replayedSerials(target, limit), serials.mid(0, serials.size() - 1));
         for (auto other = others.cbegin(); other != others.cend(); ++other)
-            QCOMPARE(replayedSerials(other.key()), other.value());
+            QCOMPARE(replayedSerials(other.key(), limit), other.value());
 
         if (copied) {
             const QStringList order = QDir(source.path()).entryList(QDir::Files, QDir::Name);
@@ -877,7 +869,7 @@ void tst_Recording::newRecordingOverAnOldOne()
     QCOMPARE(snapshotOf(elsewhere.path()), elsewhereMeanwhile);
     for (const QString &entry : elsewhereBefore)
         QVERIFY2(elsewhereMeanwhile.contains(entry), qPrintable(entry));
-    QCOMPARE(replayedSerials(first), recorded);
+    QCOMPARE(replayedSerials(first, limit), recorded);
 }
 
 void tst_Recording::firstPartWhereTheDialogPoints_data()
@@ -1052,7 +1044,7 @@ void tst_Recording::readOnlyLeftoversAsAnOrdinaryUser()
     QCOMPARE(serialsOf(SimSonar::readRecords(RecordingFile::partPath(first, 1))),
              (QList<quint32>{3, 3, 3}));
     QCOMPARE(snapshotOf(dir.path(), {"X.DB", "X_1.DB"}), unreached);
-    QCOMPARE(replayedSerials(first), (QList<quint32>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
+    QCOMPARE(replayedSerials(first, limit), (QList<quint32>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
 }
 
 QTEST_GUILESS_MAIN(tst_Recording)

@@ -97,7 +97,8 @@ std::unique_ptr<SimulatedSonar> makeSonar(const QByteArray &name, const QString 
 }
 
 // A recording of three parts, X.DB, X_1.DB and X_2.DB, of simulated frames of one packet each,
-// a stored image every 200 frames (half a turn in steps of 0.9 degrees).
+// a stored image every 200 frames (half a turn in steps of 0.9 degrees). Short of a full part,
+// X.DB is all the program replays of it; the cases here end the replay well inside it.
 constexpr int imagesPerPart = 20;
 constexpr int framesPerPart = imagesPerPart * 200;
 
