@@ -1,6 +1,7 @@
 #include "BsdSocket.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +27,8 @@ Ipv4Endpoint fromSockaddr(const sockaddr_in &a)
 {
     return Ipv4Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
 }
+
+std::atomic<bool> resendCapRefused{false};
 
 bool setTimeout(int fd, int option, int milliseconds)
 {
@@ -183,7 +186,16 @@ bool BsdSocket::setMaxResendInterval(int milliseconds)
 #ifndef TCP_RTO_MAX_MS
     constexpr int TCP_RTO_MAX_MS = 44;
 #endif
+    if (resendCapRefused.load()) {
+        errno = ENOPROTOOPT;
+        return false;
+    }
     return ::setsockopt(m_fd, IPPROTO_TCP, TCP_RTO_MAX_MS, &milliseconds, sizeof milliseconds) == 0;
+}
+
+void BsdSocket::refuseResendCap(bool refuse)
+{
+    resendCapRefused.store(refuse);
 }
 
 bool BsdSocket::tcpState(LinkHealth::TcpState *out) const

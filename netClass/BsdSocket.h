@@ -86,6 +86,10 @@ public:
     // Caps the time between two resends of unacknowledged data, which otherwise doubles up to
     // two minutes (TCP_RTO_MAX_MS). False where the kernel does not offer it (before 6.15).
     bool setMaxResendInterval(int milliseconds);
+    // For tests on a kernel that offers the cap: from now on setMaxResendInterval meets a
+    // kernel that refuses it, as one before 6.15 does (ENOPROTOOPT, nothing set), so the
+    // resends of every stream set up meanwhile double as there.
+    static void refuseResendCap(bool refuse);
     // What the kernel knows of a stream's exchanges with its peer (TCP_INFO); a constant-time
     // call. False when it cannot be read (no socket, not a stream).
     bool tcpState(LinkHealth::TcpState *out) const;

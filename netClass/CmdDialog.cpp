@@ -110,7 +110,8 @@ void CmdDialog::watchLink()
         return;
     if (LinkHealth::probeDue(state, CmdSocket::linkLimits))
         m_socket->probeNow();
-    const LinkHealth::Verdict verdict = LinkHealth::judge(state, CmdSocket::linkLimits);
+    const LinkHealth::Verdict verdict =
+        LinkHealth::judge(state, CmdSocket::linkLimits, m_socket->resends());
     if (verdict == LinkHealth::Verdict::Ended)
         return;
     if (verdict == LinkHealth::Verdict::GivenUp) {

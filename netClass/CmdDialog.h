@@ -125,7 +125,8 @@ private:
     // The link watch: while connected, tells the operator once when the sonar stops answering
     // at the TCP level (a link that is down) and once when it answers again; the connection
     // stays. One silent for CmdSocket::giveUpMs it gives up, and that ends as a loss, as one
-    // given up by the kernel does.
+    // given up by the kernel does; where the kernel refuses to cap its resends, a frame waiting
+    // for its acknowledgement leaves that to the kernel's user time-out.
     void startLinkWatch();
     void watchLink();
     void warn(const QString &title, const QString &text);

@@ -76,8 +76,10 @@ int CmdSocket::open(const QString *hostAddress)
     // A frame sent as the link went down is resent at least this often, so that it gets
     // through soon after the link is back instead of at the next doubled resend, which after
     // a long outage could come only once GiveUpMs has passed since the frame was sent.
-    if (!socket.setMaxResendInterval(maxResendIntervalMs))
+    const bool capped = socket.setMaxResendInterval(maxResendIntervalMs);
+    if (!capped)
         qDebug() << "重发间隔上限设置失败（内核不支持）";
+    m_resends = capped ? LinkHealth::Resends::Capped : LinkHealth::Resends::Doubling;
     m_socket = std::move(socket);
     m_probeRefused = false;
     m_router = std::make_shared<CmdRouter>(&m_socket, m_onLost);

@@ -44,8 +44,9 @@ public:
     // counted from the last one heard whatever was sent meanwhile: long enough that a link down
     // for a minute (a switch that restarts) keeps the connection. The kernel's user time-out of
     // the same length, counted from the oldest frame still unacknowledged, stays behind that as
-    // its own bound. A sonar whose program is slow to answer still acknowledges at the TCP level
-    // and is neither.
+    // its own bound; where the kernel refuses to cap its resends (resends()), it alone decides
+    // while a frame waits for its acknowledgement (LinkHealth::judge). A sonar whose program is
+    // slow to answer still acknowledges at the TCP level and is neither.
     static constexpr int keepAliveIdleS = 1;
     static constexpr int keepAliveIntervalS = 1;
     static constexpr int giveUpMs = 70000;
@@ -70,6 +71,9 @@ public:
     TYPE_SOCKET handle() const;
     // What the kernel knows of the connection's exchanges; false without a connection.
     bool linkState(LinkHealth::TcpState *out) const;
+    // How the kernel resends on the connection: capped at maxResendIntervalMs where it took
+    // that cap when the connection was made.
+    LinkHealth::Resends resends() const { return m_resends; }
 
     // Sends a keepalive probe at once if the connection has been quiet for the keepalive idle
     // time; a failure is logged once. Constant time.
@@ -109,4 +113,5 @@ private:
     std::shared_ptr<CmdInbox> m_inbox;
     std::function<void()> m_onLost;
     bool m_probeRefused = false;
+    LinkHealth::Resends m_resends = LinkHealth::Resends::Doubling;
 };

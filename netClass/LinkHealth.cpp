@@ -15,7 +15,7 @@ quint32 quietMs(const TcpState &state)
 
 } // namespace
 
-Verdict judge(const TcpState &state, const Limits &limits)
+Verdict judge(const TcpState &state, const Limits &limits, Resends resends)
 {
     if (!state.established)
         return Verdict::Ended;
@@ -23,7 +23,8 @@ Verdict judge(const TcpState &state, const Limits &limits)
     if (!owed)
         return Verdict::Answering;
     const quint32 quiet = quietMs(state);
-    if (quiet >= limits.giveUpMs)
+    const bool kernelDecides = resends == Resends::Doubling && state.unacked > 0;
+    if (quiet >= limits.giveUpMs && !kernelDecides)
         return Verdict::GivenUp;
     return quiet >= limits.notAnsweringMs ? Verdict::NotAnswering : Verdict::Answering;
 }

@@ -24,6 +24,12 @@ struct Limits
     quint32 giveUpMs;       // while it owes an answer: the connection is to be ended as lost
 };
 
+// How the kernel resends data the peer has not acknowledged.
+enum class Resends {
+    Capped,   // at least every few seconds (TCP_RTO_MAX_MS taken)
+    Doubling, // at waits that double up to two minutes (a kernel that refuses the cap)
+};
+
 enum class Verdict {
     Answering,
     NotAnswering,
@@ -35,7 +41,11 @@ enum class Verdict {
 // heard from for notAnsweringMs, given up once that has lasted giveUpMs: counted from the last
 // word heard, so data sent meanwhile puts neither off. A peer that has stopped reading still
 // acknowledges and answers.
-Verdict judge(const TcpState &state, const Limits &limits);
+// Where resends double, a peer whose link is back is heard from only at the next resend of
+// what waits for its acknowledgement, which may come well after giveUpMs of silence; so while
+// anything waits, the silence gives nothing up there, and the kernel's user time-out (counted
+// from the oldest unacknowledged frame) ends the connection, as it did before this watch.
+Verdict judge(const TcpState &state, const Limits &limits, Resends resends);
 
 // Whether to ask the kernel for one more keepalive probe now: the peer has been quiet past the
 // idle time, nothing waits for an acknowledgement (the kernel resends that instead of probing),

@@ -100,6 +100,12 @@ private:
         return QTest::qWaitFor([this] { return hub()->frameSerialNum() >= 5; }, 30000);
     }
 
+    // Whether this kernel caps the wait between resends (TCP_RTO_MAX_MS, Linux 6.15 on).
+    static bool kernelCapsResends()
+    {
+        return BsdSocket::tcp().setMaxResendInterval(CmdSocket::maxResendIntervalMs);
+    }
+
     // Waits for the stream to bring a frame beyond the given serial number.
     bool framesBeyond(quint32 serial, int timeoutMs = 30000)
     {
@@ -115,6 +121,7 @@ private slots:
 
     void cleanup()
     {
+        BsdSocket::refuseResendCap(false);
         m_core.reset();
         m_front.reset();
         m_far.reset();
@@ -245,27 +252,38 @@ private slots:
     // Nothing passes between the two ends for up to a minute (the sonar's link down, or a
     // cable pulled between two switches while both keep their links), and a command typed in
     // the outage stays unacknowledged all along. Once the way is open again, it reaches the
-    // sonar within a few seconds, on the same connection; the operator has been told once that
-    // the sonar does not answer and once that it does again, and the connection stays past the
-    // time when a sonar silent since that command would be given up.
+    // sonar on the same connection: within a few seconds where the kernel caps the wait between
+    // resends, at the kernel's next resend where the waits double (the sonar is heard from only
+    // then). The operator has been told once that the sonar does not answer and once that it
+    // does again, and the connection stays past the time when a sonar silent since that command
+    // would be given up.
     void commandTypedInAnOutage_data()
     {
+        // "capped" needs a kernel that caps the wait between resends, and is skipped elsewhere;
+        // "doubling" runs where the socket layer acts as a kernel that refuses the cap.
+        QTest::addColumn<QString>("resends");
         QTest::addColumn<bool>("linkDown");
         QTest::addColumn<int>("typedAtMs");
         QTest::addColumn<int>("outageMs");
-        QTest::newRow("typed 2 s into 60 s, nothing passes") << false << 2000 << 60000;
-        QTest::newRow("typed 10 s into 50 s, link down") << true << 10000 << 50000;
+        QTest::newRow("typed 2 s into 60 s, nothing passes") << "capped" << false << 2000 << 60000;
+        QTest::newRow("typed 10 s into 50 s, link down") << "capped" << true << 10000 << 50000;
+        // Resent 51 s after it was typed, 21 s after the way is open again: past 70 s of
+        // silence, when a silent sonar is given up where nothing waits.
+        QTest::newRow("typed 25 s into 55 s, nothing passes, resends doubling")
+            << "doubling" << false << 25000 << 55000;
     }
     void commandTypedInAnOutage()
     {
-        if (!BsdSocket::tcp().setMaxResendInterval(CmdSocket::maxResendIntervalMs))
+        QFETCH(QString, resends);
+        QFETCH(bool, linkDown);
+        QFETCH(int, typedAtMs);
+        QFETCH(int, outageMs);
+        if (resends == QLatin1String("capped") && !kernelCapsResends())
             QSKIP(
                 "this kernel doubles the wait between resends up to two minutes (no TCP_RTO_MAX_MS "
                 "before Linux 6.15): a frame sent early in a long outage may then be resent only "
                 "after the connection has been given up");
-        QFETCH(bool, linkDown);
-        QFETCH(int, typedAtMs);
-        QFETCH(int, outageMs);
+        BsdSocket::refuseResendCap(resends == QLatin1String("doubling"));
         QVERIFY(startFarSonar());
         QVERIFY(connected());
         QVERIFY(scanning());
@@ -285,7 +303,7 @@ private slots:
         QVERIFY(linkDown ? m_far->setSonarLink(true) : m_far->setPassing(true));
         QElapsedTimer back;
         back.start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_far->commands().size() > before, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_far->commands().size() > before, 60000);
         qInfo() << "the command typed during the outage arrived" << back.elapsed() << "ms after it";
         QCOMPARE(m_far->commands().last().frame, typed);
         QCOMPARE(m_far->commands().last().connection, 1);
@@ -302,25 +320,38 @@ private slots:
     }
 
     // A sonar cut off for good (a power cut, as the program sees it): the operator is told
-    // within 10 s that it does not answer; the connection is given up within 75 s of the cut,
-    // as any lost one (status None, the scan over, the loss told once), and the sonar is never
-    // said to be back. A command typed meanwhile (the operator's reaction to the tip) does not
-    // put that off.
+    // within 10 s that it does not answer; the connection is given up, as any lost one (status
+    // None, the scan over, the loss told once), and the sonar is never said to be back. Where
+    // the kernel caps the wait between resends, that comes within 75 s of the cut, and a command
+    // typed meanwhile (the operator's reaction to the tip) does not put it off; where the waits
+    // double, the kernel ends the connection 70 s after that command.
     void cutOffForGood_data()
     {
+        QTest::addColumn<QString>("resends"); // as above; "either" runs on any kernel as it is
         QTest::addColumn<bool>("scan");
         QTest::addColumn<bool>("linkDown");
         QTest::addColumn<int>("typedAtMs"); // -1: nothing typed
-        QTest::newRow("idle") << false << true << -1;
-        QTest::newRow("scanning") << true << true << -1;
-        QTest::newRow("command typed 10 s in, link down") << true << true << 10000;
-        QTest::newRow("command typed 40 s in, nothing passes") << false << false << 40000;
+        QTest::addColumn<int>("withinMs");  // of the cut, the connection is given up
+        QTest::newRow("idle") << "either" << false << true << -1 << 75000;
+        QTest::newRow("scanning") << "either" << true << true << -1 << 75000;
+        QTest::newRow("command typed 10 s in, link down")
+            << "capped" << true << true << 10000 << 75000;
+        QTest::newRow("command typed 40 s in, nothing passes")
+            << "capped" << false << false << 40000 << 75000;
+        QTest::newRow("command typed 25 s in, nothing passes, resends doubling")
+            << "doubling" << false << false << 25000 << 100000;
     }
     void cutOffForGood()
     {
+        QFETCH(QString, resends);
         QFETCH(bool, scan);
         QFETCH(bool, linkDown);
         QFETCH(int, typedAtMs);
+        QFETCH(int, withinMs);
+        if (resends == QLatin1String("capped") && !kernelCapsResends())
+            QSKIP("this kernel doubles the wait between resends: its user time-out, counted from "
+                  "the command, ends the connection");
+        BsdSocket::refuseResendCap(resends == QLatin1String("doubling"));
         QVERIFY(startFarSonar());
         QVERIFY(connected());
         if (scan)
@@ -340,7 +371,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(hub()->m_connectStatus(), InformationCenter::ConnectStatus::None,
                                   180000);
-        QVERIFY2(outage.elapsed() <= 75000, qPrintable(QString::number(outage.elapsed())));
+        QVERIFY2(outage.elapsed() <= withinMs, qPrintable(QString::number(outage.elapsed())));
         QVERIFY(!hub()->connectOK());
         QVERIFY(!hub()->isStart());
         QCOMPARE(timesSaid(hubTips, lost()), 1);

@@ -3,11 +3,15 @@
 #include "support/LogCollector.h"
 #include "support/SimSonarCommandServer.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -80,6 +84,8 @@ private slots:
     void lateAnswerDoesNotAnswerTheNextExchange();
     void peerClosed();
     void givenUp();
+    void resendCap_data();
+    void resendCap();
     void shortCommandChecks();
     void connectFailures();
     void connectTimesOutWithFullBacklog();
@@ -157,12 +163,14 @@ void TestCmdSocket::peerClosed()
     QVERIFY(client.linkState(&state));
     QVERIFY(state.established);
     QCOMPARE(state.unacked, 0u);
-    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits), LinkHealth::Verdict::Answering);
+    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits, client.resends()),
+             LinkHealth::Verdict::Answering);
     sonar.closeClient();
     pollfd closed{client.handle(), POLLRDHUP, 0};
     QVERIFY(::poll(&closed, 1, 5000) == 1);
     QVERIFY(client.linkState(&state));
-    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits), LinkHealth::Verdict::Ended);
+    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits, client.resends()),
+             LinkHealth::Verdict::Ended);
     // A closed peer is known without waiting: however long an exchange would wait, it ends
     // as closed (or as a failed send once the peer has reset the connection).
     const QByteArray frame("CMD\x06\x00", 5);
@@ -195,13 +203,56 @@ void TestCmdSocket::givenUp()
     QTRY_COMPARE_WITH_TIMEOUT(lost.load(), 1, 5000);
     LinkHealth::TcpState state;
     QVERIFY(client.linkState(&state));
-    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits), LinkHealth::Verdict::Ended);
+    QCOMPARE(LinkHealth::judge(state, CmdSocket::linkLimits, client.resends()),
+             LinkHealth::Verdict::Ended);
     // However long an exchange would wait for its answer, its send fails.
     QByteArray reply;
     QCOMPARE(client.exchange(QByteArray("CMD\x06\x00", 5), &reply, 60000),
              CmdSocket::Reply::SendFailed);
     client.close();
     QCOMPARE(client.handle(), invalidSocket);
+}
+
+void TestCmdSocket::resendCap_data()
+{
+    QTest::addColumn<bool>("refused"); // the socket layer acts as a kernel without the cap
+    QTest::newRow("as this kernel has it") << false;
+    QTest::newRow("refused, as before Linux 6.15") << true;
+}
+
+// The connection is made whether or not the kernel takes the cap on the wait between resends;
+// it says which, and a refused cap is one the kernel never heard of: its own waits stand.
+void TestCmdSocket::resendCap()
+{
+    QFETCH(bool, refused);
+    const bool kernelOffers = BsdSocket::tcp().setMaxResendInterval(CmdSocket::maxResendIntervalMs);
+    BsdSocket::refuseResendCap(refused);
+    const auto restore = qScopeGuard([] { BsdSocket::refuseResendCap(false); });
+    if (refused) {
+        BsdSocket probe = BsdSocket::tcp();
+        errno = 0;
+        QVERIFY(!probe.setMaxResendInterval(CmdSocket::maxResendIntervalMs));
+        QCOMPARE(errno, ENOPROTOOPT);
+    }
+    const bool capped = kernelOffers && !refused;
+
+    SimSonarCommandServer sonar;
+    QVERIFY(sonar.start("127.0.0.1", 0));
+    CmdSocket client("127.0.0.1", sonar.port());
+    LogCollector log;
+    QCOMPARE(client.connect(), 0);
+    QCOMPARE(client.sendShortCmd(6, 0), 0);
+    QCOMPARE(client.resends(),
+             capped ? LinkHealth::Resends::Capped : LinkHealth::Resends::Doubling);
+    QCOMPARE(log.contains(QtDebugMsg, QStringLiteral("重发间隔上限设置失败（内核不支持）")),
+             !capped);
+    if (kernelOffers) {
+        constexpr int rtoMaxOption = 44; // TCP_RTO_MAX_MS
+        int waitMs = 0;
+        socklen_t length = sizeof waitMs;
+        QCOMPARE(::getsockopt(client.handle(), IPPROTO_TCP, rtoMaxOption, &waitMs, &length), 0);
+        QCOMPARE(waitMs == CmdSocket::maxResendIntervalMs, capped);
+    }
 }
 
 void TestCmdSocket::shortCommandChecks()

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+using LinkHealth::Resends;
 using LinkHealth::TcpState;
 using LinkHealth::Verdict;
 
@@ -74,7 +75,33 @@ private slots:
     {
         QFETCH(TcpState, state);
         QFETCH(Verdict, verdict);
-        QCOMPARE(LinkHealth::judge(state, limits), verdict);
+        QCOMPARE(LinkHealth::judge(state, limits, Resends::Capped), verdict);
+    }
+
+    // Where the kernel refuses to cap its resends, a frame waiting for its acknowledgement
+    // leaves the give-up to the kernel's user time-out; the rest is judged as anywhere.
+    void judgeWithResendsDoubling_data()
+    {
+        QTest::addColumn<TcpState>("state");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::newRow("frame unacknowledged") << state(0, 0, 1, 7500) << Verdict::NotAnswering;
+        QTest::newRow("frame typed in the silence, past the give-up")
+            << state(0, 8, 1, 71000, 71000) << Verdict::NotAnswering;
+        QTest::newRow("frame waiting, silent for minutes")
+            << state(0, 9, 3, 200000, 200000) << Verdict::NotAnswering;
+        QTest::newRow("probes unanswered, given up")
+            << state(60, 0, 0, 70000, 70000) << Verdict::GivenUp;
+        QTest::newRow("backed off, queue empty, given up")
+            << state(0, 2, 0, 70000, 70000) << Verdict::GivenUp;
+        QTest::newRow("frame in flight, sonar talking")
+            << state(0, 0, 1, 90000, 200) << Verdict::Answering;
+        QTest::newRow("closed") << state(0, 9, 1, 90000, 90000, false) << Verdict::Ended;
+    }
+    void judgeWithResendsDoubling()
+    {
+        QFETCH(TcpState, state);
+        QFETCH(Verdict, verdict);
+        QCOMPARE(LinkHealth::judge(state, limits, Resends::Doubling), verdict);
     }
 
     // Whether the watch asks for a probe of its own.
