@@ -6,6 +6,7 @@ using LinkHealth::Resends;
 using LinkHealth::TcpState;
 using LinkHealth::Verdict;
 
+Q_DECLARE_METATYPE(LinkHealth::Resends)
 Q_DECLARE_METATYPE(LinkHealth::TcpState)
 Q_DECLARE_METATYPE(LinkHealth::Verdict)
 
@@ -35,73 +36,74 @@ class TestLinkHealth : public QObject
 private slots:
     void judge_data()
     {
+        QTest::addColumn<Resends>("resends");
         QTest::addColumn<TcpState>("state");
         QTest::addColumn<Verdict>("verdict");
-        QTest::newRow("idle, answered a moment ago") << state(0, 0, 0, 100) << Verdict::Answering;
+        QTest::newRow("idle, answered a moment ago")
+            << Resends::Capped << state(0, 0, 0, 100) << Verdict::Answering;
         // Nothing owed: a link that works and has had nothing to say for a while.
-        QTest::newRow("idle, quiet, nothing owed") << state(0, 0, 0, 600000) << Verdict::Answering;
+        QTest::newRow("idle, quiet, nothing owed")
+            << Resends::Capped << state(0, 0, 0, 600000) << Verdict::Answering;
         // Keepalive probes on their way through a lossy link, the last answer seconds old.
-        QTest::newRow("probes out, within the limit") << state(9, 0, 0, 6900) << Verdict::Answering;
-        QTest::newRow("probes unanswered") << state(12, 0, 0, 8000) << Verdict::NotAnswering;
+        QTest::newRow("probes out, within the limit")
+            << Resends::Capped << state(9, 0, 0, 6900) << Verdict::Answering;
+        QTest::newRow("probes unanswered")
+            << Resends::Capped << state(12, 0, 0, 8000) << Verdict::NotAnswering;
         QTest::newRow("probe unanswered, at the limit")
-            << state(1, 0, 0, 7000) << Verdict::NotAnswering;
+            << Resends::Capped << state(1, 0, 0, 7000) << Verdict::NotAnswering;
         QTest::newRow("frame in flight, within the limit")
-            << state(0, 0, 1, 6999) << Verdict::Answering;
-        QTest::newRow("frame unacknowledged") << state(0, 0, 1, 7500) << Verdict::NotAnswering;
-        QTest::newRow("retransmitting") << state(0, 5, 2, 20000) << Verdict::NotAnswering;
-        QTest::newRow("backed off, queue empty") << state(0, 1, 0, 9000) << Verdict::NotAnswering;
+            << Resends::Capped << state(0, 0, 1, 6999) << Verdict::Answering;
+        QTest::newRow("frame unacknowledged")
+            << Resends::Capped << state(0, 0, 1, 7500) << Verdict::NotAnswering;
+        QTest::newRow("retransmitting")
+            << Resends::Capped << state(0, 5, 2, 20000) << Verdict::NotAnswering;
+        QTest::newRow("backed off, queue empty")
+            << Resends::Capped << state(0, 1, 0, 9000) << Verdict::NotAnswering;
         // A sonar that has stopped reading: window probes, each acknowledged.
-        QTest::newRow("window probes answered") << state(3, 0, 0, 500) << Verdict::Answering;
+        QTest::newRow("window probes answered")
+            << Resends::Capped << state(3, 0, 0, 500) << Verdict::Answering;
         // Data heard from the sonar counts, whether or not it acknowledged anything new.
         QTest::newRow("frame in flight, sonar talking")
-            << state(0, 0, 1, 9000, 200) << Verdict::Answering;
+            << Resends::Capped << state(0, 0, 1, 9000, 200) << Verdict::Answering;
         QTest::newRow("frame unacknowledged, sonar quiet")
-            << state(0, 0, 1, 9000, 8000) << Verdict::NotAnswering;
+            << Resends::Capped << state(0, 0, 1, 9000, 8000) << Verdict::NotAnswering;
         // Given up after the same silence whether a frame sent meanwhile waits (the kernel
         // would count from that frame) or only probes do.
         QTest::newRow("probes unanswered, just within the give-up")
-            << state(60, 0, 0, 69999, 69999) << Verdict::NotAnswering;
+            << Resends::Capped << state(60, 0, 0, 69999, 69999) << Verdict::NotAnswering;
         QTest::newRow("probes unanswered, given up")
-            << state(60, 0, 0, 70000, 70000) << Verdict::GivenUp;
+            << Resends::Capped << state(60, 0, 0, 70000, 70000) << Verdict::GivenUp;
         QTest::newRow("frame typed late in the silence, given up")
-            << state(0, 12, 1, 71000) << Verdict::GivenUp;
+            << Resends::Capped << state(0, 12, 1, 71000) << Verdict::GivenUp;
         QTest::newRow("acknowledged, data long ago")
-            << state(0, 0, 1, 200, 90000) << Verdict::Answering;
+            << Resends::Capped << state(0, 0, 1, 200, 90000) << Verdict::Answering;
         QTest::newRow("closed or given up")
-            << state(5, 3, 1, 70000, 70000, false) << Verdict::Ended;
-        QTest::newRow("closed, nothing owed") << state(0, 0, 0, 10, 10, false) << Verdict::Ended;
+            << Resends::Capped << state(5, 3, 1, 70000, 70000, false) << Verdict::Ended;
+        QTest::newRow("closed, nothing owed")
+            << Resends::Capped << state(0, 0, 0, 10, 10, false) << Verdict::Ended;
+        // Where the kernel refuses to cap its resends, a frame waiting for its acknowledgement
+        // leaves the give-up to the kernel's user time-out; the rest is judged as anywhere.
+        QTest::newRow("resends doubling, frame unacknowledged")
+            << Resends::Doubling << state(0, 0, 1, 7500) << Verdict::NotAnswering;
+        QTest::newRow("resends doubling, frame typed in the silence, past the give-up")
+            << Resends::Doubling << state(0, 8, 1, 71000, 71000) << Verdict::NotAnswering;
+        QTest::newRow("resends doubling, frame waiting, silent for minutes")
+            << Resends::Doubling << state(0, 9, 3, 200000, 200000) << Verdict::NotAnswering;
+        QTest::newRow("resends doubling, probes unanswered, given up")
+            << Resends::Doubling << state(60, 0, 0, 70000, 70000) << Verdict::GivenUp;
+        QTest::newRow("resends doubling, backed off, queue empty, given up")
+            << Resends::Doubling << state(0, 2, 0, 70000, 70000) << Verdict::GivenUp;
+        QTest::newRow("resends doubling, frame in flight, sonar talking")
+            << Resends::Doubling << state(0, 0, 1, 90000, 200) << Verdict::Answering;
+        QTest::newRow("resends doubling, closed")
+            << Resends::Doubling << state(0, 9, 1, 90000, 90000, false) << Verdict::Ended;
     }
     void judge()
     {
+        QFETCH(Resends, resends);
         QFETCH(TcpState, state);
         QFETCH(Verdict, verdict);
-        QCOMPARE(LinkHealth::judge(state, limits, Resends::Capped), verdict);
-    }
-
-    // Where the kernel refuses to cap its resends, a frame waiting for its acknowledgement
-    // leaves the give-up to the kernel's user time-out; the rest is judged as anywhere.
-    void judgeWithResendsDoubling_data()
-    {
-        QTest::addColumn<TcpState>("state");
-        QTest::addColumn<Verdict>("verdict");
-        QTest::newRow("frame unacknowledged") << state(0, 0, 1, 7500) << Verdict::NotAnswering;
-        QTest::newRow("frame typed in the silence, past the give-up")
-            << state(0, 8, 1, 71000, 71000) << Verdict::NotAnswering;
-        QTest::newRow("frame waiting, silent for minutes")
-            << state(0, 9, 3, 200000, 200000) << Verdict::NotAnswering;
-        QTest::newRow("probes unanswered, given up")
-            << state(60, 0, 0, 70000, 70000) << Verdict::GivenUp;
-        QTest::newRow("backed off, queue empty, given up")
-            << state(0, 2, 0, 70000, 70000) << Verdict::GivenUp;
-        QTest::newRow("frame in flight, sonar talking")
-            << state(0, 0, 1, 90000, 200) << Verdict::Answering;
-        QTest::newRow("closed") << state(0, 9, 1, 90000, 90000, false) << Verdict::Ended;
-    }
-    void judgeWithResendsDoubling()
-    {
-        QFETCH(TcpState, state);
-        QFETCH(Verdict, verdict);
-        QCOMPARE(LinkHealth::judge(state, limits, Resends::Doubling), verdict);
+        QCOMPARE(LinkHealth::judge(state, limits, resends), verdict);
     }
 
     // Whether the watch asks for a probe of its own.
