@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -210,6 +212,9 @@ bool BsdSocket::tcpState(LinkHealth::TcpState *out) const
     out->unacked = info.tcpi_unacked;
     out->lastAckMs = info.tcpi_last_ack_recv;
     out->lastDataMs = info.tcpi_last_data_recv;
+    int notSent = 0;
+    out->notSentBytes =
+        ::ioctl(m_fd, SIOCOUTQNSD, &notSent) == 0 && notSent > 0 ? quint32(notSent) : 0;
     return true;
 }
 

@@ -90,8 +90,8 @@ public:
     // kernel that refuses it, as one before 6.15 does (ENOPROTOOPT, nothing set), so the
     // resends of every stream set up meanwhile double as there.
     static void refuseResendCap(bool refuse);
-    // What the kernel knows of a stream's exchanges with its peer (TCP_INFO); a constant-time
-    // call. False when it cannot be read (no socket, not a stream).
+    // What the kernel knows of a stream's exchanges with its peer (TCP_INFO, and the bytes not
+    // yet sent); constant-time calls. False when it cannot be read (no socket, not a stream).
     bool tcpState(LinkHealth::TcpState *out) const;
     bool setBroadcast(bool on);
     bool setReuseAddress(bool on);

@@ -41,12 +41,13 @@ public:
     // counts as not answering after NotAnsweringMs without a word: the probes from
     // KeepAliveIdleS on get through a lossy link that works well before that, and the operator
     // still hears of an outage within seconds. It is given up after GiveUpMs without a word,
-    // counted from the last one heard whatever was sent meanwhile: long enough that a link down
-    // for a minute (a switch that restarts) keeps the connection. The kernel's user time-out of
-    // the same length, counted from the oldest frame still unacknowledged, stays behind that as
-    // its own bound; where the kernel refuses to cap its resends (resends()), it alone decides
-    // while a frame waits for its acknowledgement (LinkHealth::judge). A sonar whose program is
-    // slow to answer still acknowledges at the TCP level and is neither.
+    // counted from the last one heard (where resends are capped, whatever was sent meanwhile):
+    // long enough that a link down for a minute (a switch that restarts) keeps the connection.
+    // The kernel's user time-out of the same length, counted from the oldest frame still
+    // unacknowledged, stays behind that as its own bound; where the kernel refuses to cap its
+    // resends (resends()), it alone decides while a frame waits for its acknowledgement or for
+    // the sonar's window (LinkHealth::judge). A sonar whose program is slow to answer still
+    // acknowledges at the TCP level and is neither.
     static constexpr int keepAliveIdleS = 1;
     static constexpr int keepAliveIntervalS = 1;
     static constexpr int giveUpMs = 70000;

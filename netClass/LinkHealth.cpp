@@ -23,7 +23,8 @@ Verdict judge(const TcpState &state, const Limits &limits, Resends resends)
     if (!owed)
         return Verdict::Answering;
     const quint32 quiet = quietMs(state);
-    const bool kernelDecides = resends == Resends::Doubling && state.unacked > 0;
+    const bool waiting = state.unacked > 0 || state.notSentBytes > 0;
+    const bool kernelDecides = resends == Resends::Doubling && waiting;
     if (quiet >= limits.giveUpMs && !kernelDecides)
         return Verdict::GivenUp;
     return quiet >= limits.notAnsweringMs ? Verdict::NotAnswering : Verdict::Answering;

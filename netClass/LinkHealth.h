@@ -12,6 +12,7 @@ struct TcpState
     quint32 probes = 0;       // keepalive or window probes sent since the peer last answered
     quint32 backoff = 0;      // retransmission time-outs in a row
     quint32 unacked = 0;      // segments sent and not yet acknowledged
+    quint32 notSentBytes = 0; // data queued that the peer's closed window has not let out
     quint32 lastAckMs = 0;    // since the peer last acknowledged anything
     quint32 lastDataMs = 0;   // since the peer last sent data
 };
@@ -39,12 +40,12 @@ enum class Verdict {
 
 // Not answering once the peer owes an answer (a probe, or data sent to it) and has not been
 // heard from for notAnsweringMs, given up once that has lasted giveUpMs: counted from the last
-// word heard, so data sent meanwhile puts neither off. A peer that has stopped reading still
-// acknowledges and answers.
+// word heard, so where resends are capped data sent meanwhile puts neither off. A peer that has
+// stopped reading still acknowledges and answers.
 // Where resends double, a peer whose link is back is heard from only at the next resend of
-// what waits for its acknowledgement, which may come well after giveUpMs of silence; so while
-// anything waits, the silence gives nothing up there, and the kernel's user time-out (counted
-// from the oldest unacknowledged frame) ends the connection, as it did before this watch.
+// what waits for its acknowledgement (or the next probe of its closed window), which may come
+// well after giveUpMs of silence; so while anything waits, the silence gives nothing up there,
+// and the kernel's user time-out ends the connection, as it did before this watch.
 Verdict judge(const TcpState &state, const Limits &limits, Resends resends);
 
 // Whether to ask the kernel for one more keepalive probe now: the peer has been quiet past the

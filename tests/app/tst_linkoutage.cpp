@@ -368,6 +368,10 @@ private slots:
             QTest::qWait(int(qMax<qint64>(0, typedAtMs - outage.elapsed())));
             QCOMPARE(hub()->m_connectStatus(), InformationCenter::ConnectStatus::Connected);
             hub()->setStr_cmd(QStringLiteral("0x05接0x03"));
+            // Where the kernel counts from the command, a busy machine that typed it late
+            // moves the end as late.
+            if (resends == QLatin1String("doubling"))
+                withinMs += int(qMax<qint64>(0, outage.elapsed() - typedAtMs));
         }
         QTRY_COMPARE_WITH_TIMEOUT(hub()->m_connectStatus(), InformationCenter::ConnectStatus::None,
                                   180000);

@@ -352,11 +352,17 @@ void TestCmdSocket::peerThatStopsReading()
     for (int i = 0; i < 4000 && last >= 0; ++i)
         last = client.sendFrame(frame);
     const int code = client.sendShortCmd(6, 0);
+    // What waits behind the peer's closed window shows as not sent, which the link watch
+    // counts as waiting for the peer.
+    LinkHealth::TcpState state;
+    QVERIFY(client.linkState(&state));
+    const quint32 notSent = state.notSentBytes;
     done = true;
     watchdog.join();
     QVERIFY(!rescued);
     QCOMPARE(last, qint64(-1));
     QCOMPARE(code, 4);
+    QVERIFY2(notSent > 0, qPrintable(QString::number(notSent)));
 }
 
 QTEST_GUILESS_MAIN(TestCmdSocket)

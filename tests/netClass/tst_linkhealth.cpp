@@ -27,6 +27,13 @@ TcpState state(quint32 probes, quint32 backoff, quint32 unacked, quint32 lastAck
     return s;
 }
 
+// The same with data queued behind the peer's closed window.
+TcpState queued(TcpState s, quint32 notSentBytes)
+{
+    s.notSentBytes = notSentBytes;
+    return s;
+}
+
 } // namespace
 
 // Whether the sonar answers, from the kernel's figures of its connection.
@@ -95,6 +102,13 @@ private slots:
             << Resends::Doubling << state(0, 2, 0, 70000, 70000) << Verdict::GivenUp;
         QTest::newRow("resends doubling, frame in flight, sonar talking")
             << Resends::Doubling << state(0, 0, 1, 90000, 200) << Verdict::Answering;
+        // The sonar stopped reading and then went silent: a command waits behind its closed
+        // window, probed at doubling waits too.
+        QTest::newRow("window closed, command queued, given up")
+            << Resends::Capped << queued(state(40, 6, 0, 70000, 70000), 6) << Verdict::GivenUp;
+        QTest::newRow("resends doubling, window closed, command queued, silent past the give-up")
+            << Resends::Doubling << queued(state(40, 6, 0, 70000, 70000), 6)
+            << Verdict::NotAnswering;
         QTest::newRow("resends doubling, closed")
             << Resends::Doubling << state(0, 9, 1, 90000, 90000, false) << Verdict::Ended;
     }
