@@ -202,8 +202,9 @@ bool RecordingWriter::addRecord(const uchar *record)
             // instead of taking that file for this recording's next part.
             struct stat status;
             if (!opened && full >= 0 && ::stat(QFile::encodeName(next).constData(), &status) == 0
-                && S_ISREG(status.st_mode))
-                (void)::ftruncate(full, off_t(before));
+                && S_ISREG(status.st_mode) && ::ftruncate(full, off_t(before)) != 0)
+                qWarning() << "整部分未能退回最后一帧，回放会接着读" << next
+                           << qt_error_string(errno);
             if (full >= 0)
                 ::close(full);
             if (!opened)

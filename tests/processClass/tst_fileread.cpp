@@ -4,6 +4,7 @@
 #include "processClass/PointCloudCache.h"
 #include "processClass/Processing.h"
 #include "processClass/RecordingFile.h"
+#include "processClass/RecordingWriter.h"
 #include "support/LogCollector.h"
 #include "support/ReplayWiring.h"
 #include "support/SimRecording.h"
@@ -68,6 +69,25 @@ bool writeRawPart(const QByteArray &path, int frames, float speed)
     if (fd >= 0)
         ::close(fd);
     return ok;
+}
+
+// A recording made as the recorder makes it, in parts of partFrames one-packet frames, after the
+// operator agreed to replace what stands under its later part names. The frame still arriving
+// when it stops is left out, as the recorder leaves it.
+bool record(const QString &first, int frames, float speed, int partFrames)
+{
+    RecordingWriter writer(packetSize);
+    writer.setPartLimit(quint64(partFrames) * packetSize);
+    if (!writer.open(first, RecordingFile::existingLaterParts(first)))
+        return false;
+    const QByteArray bytes = SimSonar::recordingBytes(
+        partPlan(frames + 1, speed), SimSonar::echoSamples({{0, 60, 20000, 2}}, 50));
+    for (qsizetype at = 0; at + packetSize <= bytes.size(); at += packetSize) {
+        if (!writer.addRecord(reinterpret_cast<const uchar *>(bytes.constData() + at)))
+            return false;
+    }
+    writer.close();
+    return true;
 }
 
 // A part of this many frames (or more) is a full one to the replays here, as 500 MiB are to the
@@ -161,6 +181,8 @@ private slots:
     void namesAsTheFileSystemSpellsThem();
     void aShortPartIsTheLast_data();
     void aShortPartIsTheLast();
+    void recordingOverAnOlderOne_data();
+    void recordingOverAnOlderOne();
     void listFileNames();
     void stopDuringAMultiPartReplay_data();
     void stopDuringAMultiPartReplay();
@@ -485,6 +507,46 @@ void tst_FileRead::aShortPartIsTheLast()
     QVERIFY(r.ended());
     QCOMPARE(partsFromPoints(), replayed);
     QCOMPARE(r.m_parts.size(), replayed.size());
+}
+
+void tst_FileRead::recordingOverAnOlderOne_data()
+{
+    QTest::addColumn<int>("newFrames");
+    QTest::addColumn<int>("oldAge"); // seconds ago the old parts were changed (negative: ahead)
+    QTest::addColumn<int>("parts");  // of the new recording
+    QTest::newRow("shorter, the old parts older") << 15 << 3600 << 2;
+    QTest::newRow("shorter, the old parts ahead (clock set back)") << 15 << -3600 << 2;
+    // The part begun after the last full one holds no whole frame.
+    QTest::newRow("ending on a full part, the old parts ahead") << 20 << -3600 << 3;
+    QTest::newRow("longer than the old one") << 45 << 3600 << 5;
+}
+
+void tst_FileRead::recordingOverAnOlderOne()
+{
+    // The recorder and the replay with one part size: whatever the old recording's leftovers
+    // and their times, the replay reads the new recording whole and nothing else.
+    QFETCH(int, newFrames);
+    QFETCH(int, oldAge);
+    QFETCH(int, parts);
+    const int partFrames = 10;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("dive.DB"));
+    QVERIFY(record(first, 35, 9, partFrames));
+    QVERIFY(QFile::exists(RecordingFile::partPath(first, 3)));
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (int i = 0; i <= 3; ++i)
+        QVERIFY(setChanged(RecordingFile::partPath(first, i), now, oldAge));
+    QVERIFY(record(first, newFrames, 1, partFrames));
+
+    Reader r(this);
+    r.m_reader.setPartSizeLimit(quint64(partFrames) * packetSize);
+    r.replay(first);
+    QVERIFY(r.ended());
+    QCOMPARE(r.m_parts.size(), parts);
+    QCOMPARE(partsFromPoints(),
+             QList<int>(newFrames / partFrames + (newFrames % partFrames > 0), 1));
+    QCOMPARE(int(storedPoints().size()), 2 * newFrames);
 }
 
 void tst_FileRead::listFileNames()

@@ -96,27 +96,23 @@ std::unique_ptr<SimulatedSonar> makeSonar(const QByteArray &name, const QString 
     return sonar;
 }
 
-// A recording of three parts, X.DB, X_1.DB and X_2.DB, of simulated frames of one packet each,
-// a stored image every 200 frames (half a turn in steps of 0.9 degrees). Short of a full part,
-// X.DB is all the program replays of it; the cases here end the replay well inside it.
-constexpr int imagesPerPart = 20;
-constexpr int framesPerPart = imagesPerPart * 200;
+// A recording, dive.DB, of simulated frames of one packet each, a stored image every 200 frames
+// (half a turn in steps of 0.9 degrees).
+constexpr int recordedImages = 20;
+constexpr int recordedFrames = recordedImages * 200;
 
-QString writeThreePartRecording(const QString &directory)
+QString writeRecording(const QString &directory)
 {
     SimSonar::ScanPlan plan;
     plan.header.dataHeight = 190;
-    plan.frames = framesPerPart;
+    plan.frames = recordedFrames;
     plan.step = 0.9f;
     const SimSonar::SampleFunction echoes =
         SimSonar::echoSamples({{0, 60, 20000, 2}, {1, 150, 30000, 2}}, 50);
-    for (const char *part : {"dive.DB", "dive_1.DB", "dive_2.DB"}) {
-        if (SimSonar::appendRecording(QDir(directory).filePath(QLatin1String(part)), plan, echoes)
-            <= 0)
-            return QString();
-        plan.firstSerial += quint32(framesPerPart);
-    }
-    return QDir(directory).filePath(QStringLiteral("dive.DB"));
+    const QString path = QDir(directory).filePath(QStringLiteral("dive.DB"));
+    if (SimSonar::appendRecording(path, plan, echoes) <= 0)
+        return QString();
+    return path;
 }
 
 // Asks a window to close as a window manager does: the window manager protocol's
@@ -421,7 +417,7 @@ void TestFrontEndProgram::replayButtonStopsTheReplay()
     QTRY_VERIFY_WITH_TIMEOUT(!hub()->property("connectOK").toBool(), 10000);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString recording = writeThreePartRecording(dir.path());
+    const QString recording = writeRecording(dir.path());
     QVERIFY(!recording.isEmpty());
 
     auto *center = qobject_cast<InformationCenter *>(hub());
@@ -460,7 +456,8 @@ void TestFrontEndProgram::replayButtonStopsTheReplay()
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible() && item("palyBackSlider")->isVisible(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(item("fileStatusText")->property("text").toString(), QString(),
                               10000);
-    QVERIFY2(hold->images.load() < imagesPerPart, qPrintable(QString::number(hold->images.load())));
+    QVERIFY2(hold->images.load() < recordedImages,
+             qPrintable(QString::number(hold->images.load())));
 }
 
 // Closing the window during a replay, as the window manager does, ends the program cleanly:
@@ -470,7 +467,7 @@ void TestFrontEndProgram::closingTheWindowEndsAReplayAndTheProgram()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString recording = writeThreePartRecording(dir.path());
+    const QString recording = writeRecording(dir.path());
     QVERIFY(!recording.isEmpty());
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -493,7 +490,7 @@ void TestFrontEndProgram::closingTheWindowEndsAReplayAndTheProgram()
         QRegularExpression(QStringLiteral("storedImages=(-?\\d+)")).match(out);
     QVERIFY2(images.hasMatch(), qPrintable(out));
     const int stored = images.captured(1).toInt();
-    QVERIFY2(stored >= 1 && stored < imagesPerPart, qPrintable(out));
+    QVERIFY2(stored >= 1 && stored < recordedImages, qPrintable(out));
 }
 
 void TestFrontEndProgram::cleanupTestCase()
