@@ -229,10 +229,11 @@ QList<OptionEntry> optionTable()
              s.serve = v.last();
              return true;
          }},
-        {{"command-port", "TCP port of the command channel.", "port", "5007"},
-         number(1, 65535, [](double v, Settings &s) { s.commandPort = quint16(v); })},
-        {{"discovery-port", "UDP port of discovery.", "port", "9001"},
-         number(1, 65535, [](double v, Settings &s) { s.discoveryPort = quint16(v); })},
+        {{"command-port", "TCP port of the command channel (0: a free one, said when serving).",
+          "port", "5007"},
+         number(0, 65535, [](double v, Settings &s) { s.commandPort = quint16(v); })},
+        {{"discovery-port", "UDP port of discovery (0: no discovery).", "port", "9001"},
+         number(0, 65535, [](double v, Settings &s) { s.discoveryPort = quint16(v); })},
         {{"version-text", "Answer to the version query.", "text"},
          [](const QStringList &v, Settings &s, QString *) {
              s.version = v.last().toUtf8();
@@ -353,7 +354,10 @@ int main(int argc, char *argv[])
             return 2;
         }
         out << "serving at " << settings.serve << ": commands on " << sonar.commands().port()
-            << ", discovery on " << settings.discoveryPort << Qt::endl;
+            << ", discovery on "
+            << (settings.discoveryPort != 0 ? QString::number(settings.discoveryPort)
+                                            : QStringLiteral("none"))
+            << Qt::endl;
         while (!interrupted.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sonar.stop();

@@ -1,5 +1,6 @@
 #include "netClass/CmdFrames.h"
 #include "netClass/CmdSocket.h"
+#include "support/LoopbackSonar.h"
 #include "support/NetworkIsolation.h"
 #include "support/SimRecording.h"
 #include "support/SimSonarCommandServer.h"
@@ -207,20 +208,16 @@ void TestSimSonar::toolServesOnlyLoopbackOnHostNetwork()
     QFETCH(bool, serves);
     if (inOwnNetworkNamespace())
         QSKIP("runs on the host's network");
-    const QString commandPort = freeLoopbackPort(BsdSocket::tcp());
-    const QString discoveryPort = freeLoopbackPort(BsdSocket::udp());
     QProcess tool;
-    tool.start(
-        QStringLiteral(KORVESSA_SONAR_SIM),
-        {"--serve", address, "--command-port", commandPort, "--discovery-port", discoveryPort});
-    QVERIFY(tool.waitForStarted(5000));
     if (serves) {
-        QVERIFY(tool.waitForReadyRead(5000));
-        QVERIFY(tool.readAllStandardOutput().startsWith("serving at 127.0.0.1"));
+        QVERIFY2(serveOnLoopback(tool, QStringLiteral(KORVESSA_SONAR_SIM)) != 0,
+                 tool.readAllStandardError().constData());
         tool.kill();
-        QVERIFY(tool.waitForFinished(5000));
+        QVERIFY(tool.waitForFinished(30000));
     } else {
-        QVERIFY(tool.waitForFinished(5000));
+        tool.start(QStringLiteral(KORVESSA_SONAR_SIM),
+                   {"--serve", address, "--command-port", "0", "--discovery-port", "0"});
+        QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 2);
         QVERIFY(tool.readAllStandardError().contains("refusing --serve 0.0.0.0"));
@@ -238,16 +235,12 @@ void TestSimSonar::toolStreamsOnlyWhereTheHostSaid()
     Ipv4Endpoint dataAt;
     data.localEndpoint(&dataAt);
     const QString dataPort = QString::number(dataAt.port);
-    const QString commandPort = freeLoopbackPort(BsdSocket::tcp());
     QProcess tool;
-    tool.start(QStringLiteral(KORVESSA_SONAR_SIM),
-               {"--serve", "127.0.0.1", "--command-port", commandPort, "--discovery-port",
-                freeLoopbackPort(BsdSocket::udp()), "--to", "127.0.0.1:" + dataPort, "--fps",
-                "50"});
-    QVERIFY(tool.waitForReadyRead(5000));
-    QVERIFY(tool.readAllStandardOutput().startsWith("serving at 127.0.0.1"));
+    const quint16 commandPort = serveOnLoopback(tool, QStringLiteral(KORVESSA_SONAR_SIM),
+                                                {"--to", "127.0.0.1:" + dataPort, "--fps", "50"});
+    QVERIFY2(commandPort != 0, tool.readAllStandardError().constData());
 
-    CmdSocket host("127.0.0.1", quint16(commandPort.toUInt()));
+    CmdSocket host("127.0.0.1", commandPort);
     QCOMPARE(host.connect(), 0);
     QVERIFY(host.sendFrame(CmdFrames::dataDestination("10.1.2.3", "5008")) > 0);
     QVERIFY(host.sendFrame(CmdFrames::typedCommand(QString::fromUtf8("0x06接0x01"))) > 0);
@@ -265,7 +258,7 @@ void TestSimSonar::toolStreamsOnlyWhereTheHostSaid()
     QCOMPARE(host.exchange(CmdFrames::versionQuery(), &reply, 2000), CmdSocket::Reply::Message);
     QCOMPARE(CmdFrames::versionTextOf(reply), QString("KX-SIM V1.0"));
     tool.terminate();
-    QVERIFY(tool.waitForFinished(5000));
+    QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
 }
 

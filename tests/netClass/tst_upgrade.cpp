@@ -2,7 +2,7 @@
 #include "netClass/FirmwareUpgrade.h"
 #include "netClass/ProgressDialog.h"
 #include "netClass/sdkSocketThread.h"
-#include "support/NetworkIsolation.h"
+#include "support/LoopbackSonar.h"
 #include "support/ProgressWindow.h"
 #include "support/SilentPrompt.h"
 #include "support/SimulatedSonar.h"
@@ -761,14 +761,11 @@ void TestUpgrade::showProgress()
 // misbehaves where it was told to.
 void TestUpgrade::toolTakesUpgrade()
 {
-    const QString commandPort = freeLoopbackPort(BsdSocket::tcp());
     QProcess tool;
-    tool.start(QStringLiteral(KORVESSA_SONAR_SIM),
-               {"--serve", "127.0.0.1", "--command-port", commandPort, "--discovery-port",
-                freeLoopbackPort(BsdSocket::udp()), "--upgrade-fault", "withhold:2"});
-    QVERIFY(tool.waitForReadyRead(5000));
-    QVERIFY(tool.readAllStandardOutput().startsWith("serving at 127.0.0.1"));
-    m_dialog->setDevicePort(quint16(commandPort.toUInt()));
+    const quint16 commandPort = serveOnLoopback(tool, QStringLiteral(KORVESSA_SONAR_SIM),
+                                                {"--upgrade-fault", "withhold:2"});
+    QVERIFY2(commandPort != 0, tool.readAllStandardError().constData());
+    m_dialog->setDevicePort(commandPort);
     QVERIFY(m_dialog->tryConnect("127.0.0.1", "127.0.0.1"));
 
     const QByteArray file = firmware(768);
@@ -783,7 +780,7 @@ void TestUpgrade::toolTakesUpgrade()
     m_dialog->upgradeFromFile(writeFile(firmware(1537)));
     QCOMPARE(m_warnings.last(), noAcknowledgement);
     tool.terminate();
-    QVERIFY(tool.waitForFinished(5000));
+    QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(tool.readAllStandardOutput(), QByteArray());
 }

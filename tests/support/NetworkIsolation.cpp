@@ -48,11 +48,3 @@ bool ipCommand(const QStringList &arguments)
 {
     return runCommand(QStringLiteral("ip"), arguments);
 }
-
-QString freeLoopbackPort(BsdSocket probe)
-{
-    probe.bind(Ipv4Endpoint{0x7f000001, 0});
-    Ipv4Endpoint at;
-    probe.localEndpoint(&at);
-    return QString::number(at.port);
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "netClass/BsdSocket.h"
-
 #include <QByteArray>
 #include <QStringList>
 
@@ -17,7 +15,3 @@ bool runCommand(const QString &program, const QStringList &arguments, const QByt
 
 // Runs one ip(8) command, in this process's namespace; true when it succeeded.
 bool ipCommand(const QStringList &arguments);
-
-// A loopback port that was free a moment ago (probe is a fresh TCP or UDP socket), as text, for
-// a tool started with it, so that a second run beside this one does not collide.
-QString freeLoopbackPort(BsdSocket probe);
