@@ -15,9 +15,9 @@ class Processing;
 
 // Replays a recording. Given the file the operator chose, its thread lists the recording's
 // parts (base.DB, then base_1.DB, base_2.DB, ... while they exist, up to the first part shorter
-// than a full one, see RecordingFile::continuesRecording) and hands each to Processing::processFile, which rebuilds
-// frames, sweep images and points on this same thread from the records a PartReader reads in
-// chunks. Names are the file system's bytes throughout. After the last part (or a part that
+// than a full one, see RecordingFile::continuesRecording) and hands each to
+// Processing::processFile, which rebuilds frames, sweep images and points on this same thread
+// from the records a PartReader reads in chunks. Names are the file system's bytes throughout. After the last part (or a part that
 // cannot be opened or read, or a replay that ran out of memory, which the operator is told) it
 // emits InformationCenter::sigStopReadFile, which ends the replay everywhere.
 //
